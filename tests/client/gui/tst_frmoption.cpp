@@ -1,6 +1,7 @@
 #include "FrmOption.h"
 
 #include "ClientTexts.h"
+#include "OpenContactStore.h"
 #include "OptionsController.h"
 #include "ScriptedFileChooser.h"
 #include "ScriptedMessageBox.h"
@@ -254,6 +255,50 @@ private Q_SLOTS:
         f.window.execModal();
         QVERIFY(wasModal);
         QVERIFY(!f.window.isVisible());
+    }
+
+    // Which address book is in use: the file, or the server's parts; its
+    // password never shows, however the address gives it.
+    void showsTheStoreInUse_data()
+    {
+        namespace book = texts::sharedbook;
+        QTest::addColumn<QString>("rubrica");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("file") << u"/home/a/rubrica.db"_s << book::fileInUse(u"/home/a/rubrica.db"_s);
+        const QString desk = book::serverInUse(u"127.0.0.1"_s, u"1"_s, u"ufficio"_s, u"desk"_s);
+        QTest::newRow("server, password in the address")
+            << u"postgresql://desk:Se%20gret@127.0.0.1:1/ufficio?sslmode=disable"_s << desk;
+        QTest::newRow("server, password as an option")
+            << u"postgres://127.0.0.1:1/ufficio?user=desk&password=Se%20gret"_s << desk;
+        QTest::newRow("server, parts left to libpq")
+            << u"postgresql:///ufficio?password=Se%20gret"_s
+            << book::serverInUse(book::DefaultPart, book::DefaultPart, u"ufficio"_s, book::DefaultPart);
+        QTest::newRow("server address libpq cannot read")
+            << u"postgresql://desk:Se%zzgret@127.0.0.1/ufficio"_s
+            << u"postgresql://desk:***@127.0.0.1/ufficio"_s;
+    }
+    void showsTheStoreInUse()
+    {
+        QFETCH(QString, rubrica);
+        QFETCH(QString, shown);
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        const std::unique_ptr<ContactStore> store = openContactStore(rubrica);
+        QTemporaryDir dir;
+        SettingsStore settings(dir.path());
+        OptionsController options(settings);
+        test::ScriptedMessageBox box;
+        test::ScriptedFileChooser chooser;
+        FrmOption window(options, box, chooser, store.get());
+        window.showModeless();
+        auto* field = window.findChild<QLineEdit*>(u"txtRubrica"_s);
+        QVERIFY(field);
+        QCOMPARE(field->text(), shown);
+        QVERIFY(!field->text().contains(u"gret"_s));
+        QVERIFY(field->isReadOnly());
+        QCOMPARE(field->accessibleName(), texts::sharedbook::OptionStore);
+        // Saving does not write it (RUBRICA is never written).
+        QVERIFY(!window.fields().has(settings::Rubrica));
     }
 };
 
